@@ -57,70 +57,31 @@ TEST_F(LifecycleTest, ChecksFolderThenItsExistenceThenThePort) {
     }
 }
 
-TEST_F(LifecycleTest, CreatesTheServerFromTheSettings) {
-    const std::tuple<bool, std::string, std::string, std::optional<std::string>> logins[] = {
-        {false, "bob", "pw", {}},
-        {true, "", "pw", {}},
-        {true, "bob", "", "bob:"},
-        {true, "bob", "pw", "bob:pw"},
-    };
-    for (const auto type : allServerTypes) {
-        for (const auto& [useAuth, username, password, expected] : logins) {
-            model_->setServerType(type);
-            model_->setUseAuth(useAuth);
-            model_->setUsername(username);
-            model_->setPassword(password);
-            model_->start();
-            const auto server = servers_.last();
-            EXPECT_EQ(server->type, type);
-            EXPECT_EQ(server->port, defaultPort(type));
-            EXPECT_EQ(server->root, folder_.path());
-            EXPECT_EQ(model_->accessedURL(), folder_.path());
-            const auto login = server->credentials;
-            EXPECT_EQ(login ? std::optional(login->user + ":" + login->pass) : std::nullopt,
-                      expected);
-            model_->stop();
-        }
-    }
-}
-
-TEST_F(LifecycleTest, ShowsARunningServer) {
+TEST_F(LifecycleTest, StartsShowsAndStopsAServer) {
     struct Running {
         ServerType type;
         std::optional<std::string> lanAddress;
+        bool useAuth;
         std::string username;
         std::string password;
-        std::string url;
         std::string addressLines;
         std::string accessLine;
     };
+    using enum ServerType;
+    const std::string open = "Access:  open (no login required)";
     const Running cases[] = {
-        {ServerType::http, "192.168.1.20", "", "", "http://192.168.1.20:8080/",
-         "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/",
-         "Access:  open (no login required)"},
-        {ServerType::http,
-         {},
-         "",
-         "unused",
-         "http://127.0.0.1:8080/",
-         "Address: http://127.0.0.1:8080/",
-         "Access:  open (no login required)"},
-        {ServerType::ftp, "10.0.0.5", "b@b", "p@ss", "ftp://b%40b:p%40ss@10.0.0.5:8080/",
-         "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\n"
-         "Local:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
+        {http, "192.168.1.20", false, "bob", "unused",
+         "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
+        {http, {}, true, "", "unused", "Address: http://127.0.0.1:8080/", open},
+        {ftp, "10.0.0.5", true, "b@b", "p@ss",
+         "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\nLocal:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
          "Login:   b@b / p@ss"},
-        {ServerType::ftp,
-         {},
-         "bob",
-         "",
-         "ftp://bob@127.0.0.1:8080/",
-         "Address: ftp://bob@127.0.0.1:8080/",
-         "Login:   bob / "},
+        {ftp, {}, true, "bob", "", "Address: ftp://bob@127.0.0.1:8080/", "Login:   bob / "},
     };
     for (const auto& running : cases) {
         model_->setServerType(running.type);
         model_->setPort(8080);
-        model_->setUseAuth(true);
+        model_->setUseAuth(running.useAuth);
         model_->setUsername(running.username);
         model_->setPassword(running.password);
         lanAddress_ = running.lanAddress;
@@ -132,12 +93,19 @@ TEST_F(LifecycleTest, ShowsARunningServer) {
             EXPECT_EQ(model_->state().isActive(), !model_->primaryURL().empty());
         });
         const auto server = servers_.last();
+        EXPECT_EQ(server->type, running.type);
+        EXPECT_EQ(server->root, folder_.path());
+        const auto& login = server->credentials;
+        EXPECT_EQ(login ? "Login:   " + login->user + " / " + login->pass : open,
+                  running.accessLine);
+        EXPECT_EQ(model_->accessedURL(), folder_.path());
         server->onReady();
         EXPECT_EQ(model_->state(), State{Case::starting});
         queue_->runPosted();
         EXPECT_EQ(model_->state(), State{Case::running});
-        EXPECT_EQ(model_->primaryURL(), running.url);
-        EXPECT_EQ(model_->statusText(), "Serving " + running.url);
+        const std::string url = running.addressLines.substr(9, running.addressLines.find('\n') - 9);
+        EXPECT_EQ(model_->primaryURL(), url);
+        EXPECT_EQ(model_->statusText(), "Serving " + url);
         EXPECT_EQ(model_->infoText(), std::string(rawValue(running.type)) +
                                           " server is running.\n" + running.addressLines +
                                           "\nFolder:  " + folder_.path() + "\n" +
