@@ -1,27 +1,26 @@
 #include "ModelFixture.h"
+#include "support/SocketClient.h"
 
+#include "model/FileSettingsStore.h"
 #include "server/ServerError.h"
 
 namespace quorvel::model {
 
-namespace {
-
-using Case = State::Case;
+const State starting{State::Case::starting};
+const State running{State::Case::running};
 
 class LifecycleTest : public ModelFixture {
   protected:
-    void expectStopped() const {
-        EXPECT_EQ(model_->state(), State{});
-        EXPECT_EQ(model_->statusText(), "Server stopped");
-        EXPECT_EQ(model_->primaryURL() + model_->infoText(), "");
-        EXPECT_EQ(model_->accessedURL(), std::nullopt);
+    void expect(const State& state, const std::string& status, const std::string& info,
+                const std::string& url = {}) const {
+        EXPECT_EQ(model_->state(), state);
+        EXPECT_EQ(model_->statusText(), status);
+        EXPECT_EQ(model_->infoText(), info);
+        EXPECT_EQ(model_->primaryURL(), url);
+        EXPECT_EQ(model_->accessedURL().has_value(), state.isActive());
     }
     void expectFailed(const std::string& message, const std::string& infoPrefix = "Error: ") const {
-        EXPECT_EQ(model_->state(), State::failed(message));
-        EXPECT_EQ(model_->statusText(), "Error: " + message);
-        EXPECT_EQ(model_->infoText(), infoPrefix + message);
-        EXPECT_EQ(model_->primaryURL(), "");
-        EXPECT_EQ(model_->accessedURL(), std::nullopt);
+        expect(State::failed(message), "Error: " + message, infoPrefix + message);
     }
 
     std::shared_ptr<ServerModel> model_ = makeStartable();
@@ -31,160 +30,191 @@ TEST_F(LifecycleTest, ChecksFolderThenItsExistenceThenThePort) {
     const std::string none = "Choose a folder to share first.";
     const std::string gone = "The chosen folder no longer exists.";
     const std::string badPort = "Enter a port between 1 and 65535.";
-    const std::tuple<std::string, std::int64_t, std::string> attempts[] = {
-        {"", 0, none},
-        {folder_.path("missing"), 0, gone},
-        {folder_.write("file"), 8080, gone},
-        {folder_.path(), 0, badPort},
-        {folder_.path(), -1, badPort},
-        {folder_.path(), 65536, badPort},
-        {folder_.path(), (std::int64_t{1} << 32) + 80, badPort},
-    };
-    for (const auto& [path, port, message] : attempts) {
+    for (const auto& [path, port, message] :
+         std::initializer_list<std::tuple<std::string, std::int64_t, std::string>>{
+             {"", 0, none},
+             {folder_.path("missing"), 0, gone},
+             {folder_.write("file"), 8080, gone},
+             {folder_.path(), 0, badPort},
+             {folder_.path(), -1, badPort},
+             {folder_.path(), 65536, badPort},
+             {folder_.path(), (std::int64_t{1} << 32) + 80, badPort}}) {
         model_->setFolderPath(path);
         model_->setPort(port);
         model_->toggle();
         expectFailed(message, "");
-        EXPECT_TRUE(servers_.made.empty());
+        EXPECT_EQ(made_, 0);
     }
     for (const std::int64_t port : {1, 65535}) {
         model_->setPort(port);
         model_->toggle();
-        EXPECT_EQ(model_->state(), State{Case::starting});
-        EXPECT_EQ(servers_.last()->port, port);
-        EXPECT_EQ(model_->infoText(), port == 1 ? badPort : "");
+        expect(starting, "Starting…", port == 1 ? badPort : "");
+        EXPECT_EQ(server()->port, port);
         model_->toggle();
     }
 }
 
 TEST_F(LifecycleTest, StartsShowsAndStopsAServer) {
-    struct Running {
+    struct Case {
         ServerType type;
         std::optional<std::string> lanAddress;
         bool useAuth;
-        std::string username;
-        std::string password;
-        std::string addressLines;
-        std::string accessLine;
+        std::string username, password, url, addressLines, accessLine;
     };
     using enum ServerType;
     const std::string open = "Access:  open (no login required)";
-    const Running cases[] = {
-        {http, "192.168.1.20", false, "bob", "unused",
-         "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
-        {http, {}, true, "", "unused", "Address: http://127.0.0.1:8080/", open},
-        {ftp, "10.0.0.5", true, "b@b", "p@ss",
-         "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\nLocal:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
-         "Login:   b@b / p@ss"},
-        {ftp, {}, true, "bob", "", "Address: ftp://bob@127.0.0.1:8080/", "Login:   bob / "},
-    };
-    for (const auto& running : cases) {
-        model_->setServerType(running.type);
+    for (const auto& [type, lanAddress, useAuth, username, password, url, addressLines,
+                      accessLine] :
+         {Case{http, "192.168.1.20", false, "bob", "unused", "http://192.168.1.20:8080/",
+               "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
+          Case{http,
+               {},
+               true,
+               "",
+               "unused",
+               "http://127.0.0.1:8080/",
+               "Address: http://127.0.0.1:8080/",
+               open},
+          Case{ftp, "10.0.0.5", true, "b@b", "p@ss", "ftp://b%40b:p%40ss@10.0.0.5:8080/",
+               "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\n"
+               "Local:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
+               "Login:   b@b / p@ss"},
+          Case{ftp,
+               {},
+               true,
+               "bob",
+               "",
+               "ftp://bob@127.0.0.1:8080/",
+               "Address: ftp://bob@127.0.0.1:8080/",
+               "Login:   bob / "}}) {
+        model_->setServerType(type);
         model_->setPort(8080);
-        model_->setUseAuth(running.useAuth);
-        model_->setUsername(running.username);
-        model_->setPassword(running.password);
-        lanAddress_ = running.lanAddress;
+        model_->setUseAuth(useAuth);
+        model_->setUsername(username);
+        model_->setPassword(password);
+        lanAddress_ = lanAddress;
         model_->start();
-        EXPECT_EQ(model_->statusText(), "Starting\xE2\x80\xA6");
+        expect(starting, "Starting…", "");
         // What observers see is never half of a change.
         const auto subscription = model_->onChange([&] {
             EXPECT_EQ(model_->state().isActive(), !model_->infoText().empty());
             EXPECT_EQ(model_->state().isActive(), !model_->primaryURL().empty());
         });
-        const auto server = servers_.last();
-        EXPECT_EQ(server->type, running.type);
-        EXPECT_EQ(server->root, folder_.path());
-        const auto& login = server->credentials;
-        EXPECT_EQ(login ? "Login:   " + login->user + " / " + login->pass : open,
-                  running.accessLine);
+        const auto made = server();
+        EXPECT_EQ(made->type, type);
+        EXPECT_EQ(made->root, folder_.path());
         EXPECT_EQ(model_->accessedURL(), folder_.path());
-        server->onReady();
-        EXPECT_EQ(model_->state(), State{Case::starting});
-        queue_->runPosted();
-        EXPECT_EQ(model_->state(), State{Case::running});
-        const std::string url = running.addressLines.substr(9, running.addressLines.find('\n') - 9);
-        EXPECT_EQ(model_->primaryURL(), url);
-        EXPECT_EQ(model_->statusText(), "Serving " + url);
-        EXPECT_EQ(model_->infoText(), std::string(rawValue(running.type)) +
-                                          " server is running.\n" + running.addressLines +
-                                          "\nFolder:  " + folder_.path() + "\n" +
-                                          running.accessLine);
+        const auto& login = made->credentials;
+        EXPECT_EQ(login ? "Login:   " + login->user + " / " + login->pass : open, accessLine);
+        made->onReady();
+        EXPECT_EQ(model_->state(), starting);
+        queue_->advance();
+        expect(running, "Serving " + url,
+               std::string(rawValue(type)) + " server is running.\n" + addressLines +
+                   "\nFolder:  " + folder_.path() + "\n" + accessLine,
+               url);
         model_->start();
-        EXPECT_EQ(server->startCount, 1);
+        EXPECT_EQ(made->startCount, 1);
         model_->toggle();
-        EXPECT_EQ(server->stopCount, 1);
-        expectStopped();
+        EXPECT_EQ(made->stopCount, 1);
+        expect({}, "Server stopped", "");
     }
-    EXPECT_EQ(servers_.made.size(), std::size(cases));
-    EXPECT_EQ(servers_.last(), nullptr);
+    EXPECT_EQ(made_, 4);
+    EXPECT_EQ(server(), nullptr);
 }
 
 TEST_F(LifecycleTest, ShowsWhyAStartFailsAndStartsAgain) {
-    const std::pair<std::error_code, std::string> cases[] = {
-        {server::ServerError::invalidPort, "Invalid port number."},
-        {std::make_error_code(std::errc::too_many_files_open), "Too many open files"},
-    };
-    for (const auto& [error, message] : cases) {
-        servers_.outcome = std::unexpected(error);
+    for (const std::error_code error : {make_error_code(server::ServerError::invalidPort),
+                                        std::make_error_code(std::errc::too_many_files_open)}) {
+        outcome_ = std::unexpected(error);
         model_->start();
-        expectFailed(message);
-        EXPECT_EQ(servers_.last(), nullptr);
+        expectFailed(error.message());
+        EXPECT_EQ(server(), nullptr);
     }
-    servers_.outcome = {};
-    servers_.exhausted = std::make_error_code(std::errc::resource_unavailable_try_again);
+    outcome_ = {};
+    exhausted_ = std::make_error_code(std::errc::resource_unavailable_try_again);
     model_->start();
     expectFailed("Resource temporarily unavailable");
-    servers_.exhausted = {};
+    exhausted_ = {};
     model_->start();
-    EXPECT_EQ(model_->state(), State{Case::starting});
-    EXPECT_EQ(model_->infoText(), "Error: Resource temporarily unavailable");
+    expect(starting, "Starting…", "Error: Resource temporarily unavailable");
 }
 
 TEST_F(LifecycleTest, FailsWithTheReportOfAStartingOrRunningServer) {
-    for (const bool running : {false, true}) {
+    for (const bool isRunning : {false, true}) {
         model_->start();
-        const auto server = servers_.last();
-        if (running) server->onReady();
-        server->onError("That port is already in use.");
-        server->onError("Network error (EIO).");
-        EXPECT_EQ(server->stopCount, 0);
-        queue_->runPosted();
-        EXPECT_EQ(server->stopCount, 1);
+        const auto made = server();
+        if (isRunning) made->onReady();
+        made->onError("That port is already in use.");
+        made->onError("Network error (EIO).");
+        EXPECT_EQ(made->stopCount, 0);
+        queue_->advance();
+        EXPECT_EQ(made->stopCount, 1);
         expectFailed("Network error (EIO).");
     }
 }
 
 TEST_F(LifecycleTest, TakesLateReportsForWhatTheyAre) {
     model_->start();
-    const auto old = servers_.last();
+    const auto old = server();
     old->onReady();
     model_->stop();
-    queue_->runPosted();
-    expectStopped();
+    queue_->advance();
+    expect({}, "Server stopped", "");
 
     old->onError("late");
     old->onReady();
-    queue_->runPosted();
+    queue_->advance();
     expectFailed("late");
 
     // Nothing that the old server says is about the new one.
     model_->start();
     old->onReady();
-    queue_->runPosted();
-    EXPECT_EQ(model_->state(), State{Case::starting});
-    const auto last = servers_.last();
+    queue_->advance();
+    EXPECT_EQ(model_->state(), starting);
+    const auto last = server();
     last->onReady();
     old->onError("late");
-    queue_->runPosted();
-    EXPECT_EQ(model_->state(), State{Case::running});
+    queue_->advance();
+    EXPECT_EQ(model_->state(), running);
 
     last->onError("posted before the model is gone");
     model_.reset();
     last->onReady();
-    queue_->runPosted();
+    queue_->advance();
 }
 
-} // namespace
+TEST_F(LifecycleTest, RealServersShareAPortAfterEachOtherAndTheSettingsFileKeepsIt) {
+    const auto port = test::freePort();
+    const auto makeReal = [&] {
+        const auto file = std::make_shared<FileSettingsStore>(folder_.path("config/settings.json"));
+        return ServerModel::create({.mainQueue = queue_, .defaults = file});
+    };
+    const auto start = [&](ServerType type) {
+        auto model = makeReal();
+        model->setServerType(type);
+        model->setPort(port);
+        model->setFolderPath(folder_.path());
+        model->start();
+        test::eventually([&] {
+            queue_->advance();
+            return model->state() != starting;
+        });
+        return model;
+    };
+    using enum ServerType;
+    for (const auto type : {http, ftp, http, ftp}) {
+        const auto model = start(type);
+        ASSERT_EQ(model->state(), running) << model->statusText();
+        test::SocketClient client(port);
+        if (type == http) client.send("GET /missing HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(client.receiveUntil("\r\n"),
+                  type == http ? "HTTP/1.1 404 Not Found\r\n" : "220 Quorvel FTP ready.\r\n");
+        EXPECT_EQ(start(type)->statusText(), "Error: That port is already in use.");
+        EXPECT_EQ(makeReal()->serverType(), type);
+        EXPECT_EQ(makeReal()->port(), port);
+        model->stop();
+    }
+}
 
 } // namespace quorvel::model
