@@ -30,15 +30,12 @@ TEST_F(LifecycleTest, ChecksFolderThenItsExistenceThenThePort) {
     const std::string none = "Choose a folder to share first.";
     const std::string gone = "The chosen folder no longer exists.";
     const std::string badPort = "Enter a port between 1 and 65535.";
+    using Case = std::tuple<std::string, std::int64_t, std::string>;
     for (const auto& [path, port, message] :
-         std::initializer_list<std::tuple<std::string, std::int64_t, std::string>>{
-             {"", 0, none},
-             {folder_.path("missing"), 0, gone},
-             {folder_.write("file"), 8080, gone},
-             {folder_.path(), 0, badPort},
-             {folder_.path(), -1, badPort},
-             {folder_.path(), 65536, badPort},
-             {folder_.path(), (std::int64_t{1} << 32) + 80, badPort}}) {
+         {Case{"", 0, none}, Case{folder_.path("missing"), 0, gone},
+          Case{folder_.write("file"), 8080, gone}, Case{folder_.path(), 0, badPort},
+          Case{folder_.path(), -1, badPort}, Case{folder_.path(), 65536, badPort},
+          Case{folder_.path(), (std::int64_t{1} << 32) + 80, badPort}}) {
         model_->setFolderPath(path);
         model_->setPort(port);
         model_->toggle();
@@ -59,38 +56,26 @@ TEST_F(LifecycleTest, StartsShowsAndStopsAServer) {
         ServerType type;
         std::optional<std::string> lanAddress;
         bool useAuth;
-        std::string username, password, url, addressLines, accessLine;
+        std::string user, password, url, addressLines, accessLine;
     };
     using enum ServerType;
     const std::string open = "Access:  open (no login required)";
-    for (const auto& [type, lanAddress, useAuth, username, password, url, addressLines,
-                      accessLine] :
+    const std::nullopt_t none = std::nullopt;
+    for (const auto& [type, lanAddress, useAuth, user, password, url, addressLines, accessLine] :
          {Case{http, "192.168.1.20", false, "bob", "unused", "http://192.168.1.20:8080/",
                "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
-          Case{http,
-               {},
-               true,
-               "",
-               "unused",
-               "http://127.0.0.1:8080/",
-               "Address: http://127.0.0.1:8080/",
-               open},
+          Case{http, none, true, "", "unused", "http://127.0.0.1:8080/",
+               "Address: http://127.0.0.1:8080/", open},
           Case{ftp, "10.0.0.5", true, "b@b", "p@ss", "ftp://b%40b:p%40ss@10.0.0.5:8080/",
                "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\n"
                "Local:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
                "Login:   b@b / p@ss"},
-          Case{ftp,
-               {},
-               true,
-               "bob",
-               "",
-               "ftp://bob@127.0.0.1:8080/",
-               "Address: ftp://bob@127.0.0.1:8080/",
-               "Login:   bob / "}}) {
+          Case{ftp, none, true, "bob", "", "ftp://bob@127.0.0.1:8080/",
+               "Address: ftp://bob@127.0.0.1:8080/", "Login:   bob / "}}) {
         model_->setServerType(type);
         model_->setPort(8080);
         model_->setUseAuth(useAuth);
-        model_->setUsername(username);
+        model_->setUsername(user);
         model_->setPassword(password);
         lanAddress_ = lanAddress;
         model_->start();
