@@ -17,8 +17,7 @@ TEST(ShareAddress, WritesLinksAndJSON) {
         return Share{http, 8080, server::Credentials{user, pass}};
     };
     for (const auto& [share, link, json] :
-         {Case{{ftp, 70000, {}},
-               "ftp://192.168.1.20:70000/",
+         {Case{Share{ftp, 70000, std::nullopt}, "ftp://192.168.1.20:70000/",
                R"({ "url": "ftp://192.168.1.20:70000/" })"},
           Case{login("bob", "p@ss"), "http://bob:p%40ss@192.168.1.20:8080/",
                url + R"("name": "bob", "pass": "p@ss" })"},
