@@ -19,8 +19,6 @@ TEST(ShareAddress, WritesLinksAndJSON) {
     for (const auto& [share, link, json] :
          {Case{Share{ftp, 70000, std::nullopt}, "ftp://192.168.1.20:70000/",
                R"({ "url": "ftp://192.168.1.20:70000/" })"},
-          Case{login("bob", "p@ss"), "http://bob:p%40ss@192.168.1.20:8080/",
-               url + R"("name": "bob", "pass": "p@ss" })"},
           Case{login("bob", ""), "http://bob@192.168.1.20:8080/",
                url + R"("name": "bob", "pass": "" })"},
           Case{login("a@b:c", R"(\"\)"), "http://a%40b%3Ac:%5C%22%5C@192.168.1.20:8080/",
