@@ -10,10 +10,10 @@
 
 namespace quorvel::model {
 
-/// The host by which this machine reaches itself.
+/// The address under which this machine reaches itself.
 inline constexpr std::string_view loopbackHost = "127.0.0.1";
 
-/// What an address tells of a share besides the host. The login is there when one is asked for.
+/// What an address says about a share besides the host. The login is set if one is required.
 struct Share {
     ServerType type = ServerType::http;
     std::int64_t port = 0;
@@ -21,11 +21,11 @@ struct Share {
 };
 
 /// The address to paste into a browser or an FTP client: "http://bob:p%40ss@192.168.1.20:8080/"
-/// (RFC 3986). An empty password leaves its colon out too.
+/// (RFC 3986). The colon is left out with an empty password.
 std::string shareLink(const Share& share, std::string_view host);
 
-/// One line of JSON: { "url": "...", "name": "...", "pass": "..." }, the last two with a login
-/// only. Just backslashes and double quotes are escaped; the url never carries a login.
+/// One line of JSON: { "url": "...", "name": "...", "pass": "..." }, the last two only
+/// with a login. Only backslashes and double quotes are escaped; the URL never has the login.
 std::string shareJSON(const Share& share, std::string_view host);
 
 } // namespace quorvel::model
