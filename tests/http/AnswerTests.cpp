@@ -115,9 +115,7 @@ TEST(Authentication, ComesAfterTheRequestLineAndBeforeAllElse) {
     const HTTPFolder served(server::Credentials{"aladdin", "opén:sesame"});
     served.folder.write("a.txt", "content");
     const std::string right = "\r\nAuthorization: Basic YWxhZGRpbjpvcMOpbjpzZXNhbWU=";
-    struct Case {
-        std::string request, end;
-    };
+    using Case = std::pair<std::string, std::string>;
     for (const auto& [request, end] :
          {Case{"GET /a.txt\r\naUTHORIZATION: \t " + right.substr(17) + " \t", "content"},
           Case{"GET /a.txt\r\nAuthorization: x" + right, "content"},
