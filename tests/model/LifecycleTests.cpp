@@ -49,27 +49,31 @@ TEST_F(LifecycleTest, ChecksFolderThenItsExistenceThenThePort) {
     }
 }
 
+struct SharedCase {
+    ServerType type;
+    std::optional<std::string> lanAddress;
+    bool useAuth;
+    std::string user, password, url, addressLines, accessLine;
+};
+
+const std::string open = "Access:  open (no login required)";
+
+const std::vector<SharedCase> sharedCases{
+    {ServerType::http, "192.168.1.20", false, "bob", "unused", "http://192.168.1.20:8080/",
+     "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
+    {ServerType::http, std::nullopt, true, "", "unused", "http://127.0.0.1:8080/",
+     "Address: http://127.0.0.1:8080/", open},
+    {ServerType::ftp, "10.0.0.5", true, "b@b", "p@ss", "ftp://b%40b:p%40ss@10.0.0.5:8080/",
+     "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\n"
+     "Local:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
+     "Login:   b@b / p@ss"},
+    {ServerType::ftp, std::nullopt, true, "bob", "", "ftp://bob@127.0.0.1:8080/",
+     "Address: ftp://bob@127.0.0.1:8080/", "Login:   bob / "},
+};
+
 TEST_F(LifecycleTest, StartsShowsAndStopsAServer) {
-    struct Case {
-        ServerType type;
-        std::optional<std::string> lanAddress;
-        bool useAuth;
-        std::string user, password, url, addressLines, accessLine;
-    };
-    using enum ServerType;
-    const std::string open = "Access:  open (no login required)";
-    const std::nullopt_t none = std::nullopt;
     for (const auto& [type, lanAddress, useAuth, user, password, url, addressLines, accessLine] :
-         {Case{http, "192.168.1.20", false, "bob", "unused", "http://192.168.1.20:8080/",
-               "Network: http://192.168.1.20:8080/\nLocal:   http://127.0.0.1:8080/", open},
-          Case{http, none, true, "", "unused", "http://127.0.0.1:8080/",
-               "Address: http://127.0.0.1:8080/", open},
-          Case{ftp, "10.0.0.5", true, "b@b", "p@ss", "ftp://b%40b:p%40ss@10.0.0.5:8080/",
-               "Network: ftp://b%40b:p%40ss@10.0.0.5:8080/\n"
-               "Local:   ftp://b%40b:p%40ss@127.0.0.1:8080/",
-               "Login:   b@b / p@ss"},
-          Case{ftp, none, true, "bob", "", "ftp://bob@127.0.0.1:8080/",
-               "Address: ftp://bob@127.0.0.1:8080/", "Login:   bob / "}}) {
+         sharedCases) {
         model_->setServerType(type);
         model_->setPort(8080);
         model_->setUseAuth(useAuth);
